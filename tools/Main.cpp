@@ -1,0 +1,26 @@
+// tezra-tool: the command-line companion of the station.
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "tools/Commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Tezra Net companion: inspect stations and tests, score answers, send results"};
+    app.require_subcommand(1);
+    int exitCode = 0;
+    AddStationCommand(app, exitCode);
+    AddModelCommands(app, exitCode);
+    AddNetCommands(app, exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        app.exit(error);
+        return 2;
+    }
+    return exitCode;
+}
